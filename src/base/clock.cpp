@@ -1,4 +1,4 @@
-#include "shell/clock.h"
+#include "base/clock.h"
 
 namespace {
 Clock *g_clock = nullptr;
